@@ -1,0 +1,699 @@
+#include "net/IdExceptions.h"
+#include "net/IdHTTP.h"
+#include "net/MultipartForm.h"
+#include "support/ScriptServer.h"
+
+#include <QBuffer>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+using namespace vo;
+using vo::test::RecordedRequest;
+using vo::test::ScriptedReply;
+using vo::test::ScriptServer;
+
+namespace {
+
+const QByteArray kAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 4.0)\r\n";
+const QByteArray kAccept = "Accept: text/html, */*\r\n";
+
+TIdMultiPartFormDataStream serverCheckForm()
+{
+    TIdMultiPartFormDataStream form(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6)));
+    form.AddField("action", "1");
+    form.AddField("end", "");
+    return form;
+}
+
+QByteArray hostLine(const ScriptServer &server)
+{
+    return "Host: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n";
+}
+
+// Records the size of every write, so a test sees how the body was handed over.
+class PieceRecorder : public QBuffer
+{
+public:
+    PieceRecorder() { open(QIODevice::WriteOnly); }
+    QList<qint64> pieces;
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        pieces.append(len);
+        return QBuffer::writeData(data, len);
+    }
+};
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class IdHTTPTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // ---- request bytes ----
+
+    void postGoesOutByteForByte()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply::ok("OK"));
+        TIdHTTP http;
+        const TIdMultiPartFormDataStream form = serverCheckForm();
+        QCOMPARE(http.PostForm(server.url("/shop/actions.php"), form), QByteArray("OK"));
+
+        QCOMPARE(server.requests().size(), 1);
+        const QByteArray expected = "POST /shop/actions.php HTTP/1.0\r\n"
+                                    "Connection: keep-alive\r\n"
+                                    "Content-Type: multipart/form-data; boundary=--------010226030405006\r\n"
+                                    "Content-Length: 185\r\n"
+                                  + hostLine(server) + kAccept + kAgent + "\r\n" + form.body();
+        QCOMPARE(server.requests().at(0).bytes, expected);
+    }
+
+    void getBeforeAnyPostHasNoConnectionHeader()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply::ok("v2"));
+        TIdHTTP http;
+        QCOMPARE(http.GetText(server.url("/update/mainappupdate.inf")), QByteArray("v2"));
+        QCOMPARE(server.requests().at(0).bytes, "GET /update/mainappupdate.inf HTTP/1.1\r\n"
+                                                "Content-Type: text/html\r\n"
+                                                + hostLine(server) + kAccept + kAgent + "\r\n");
+    }
+
+    void getAfterPostKeepsKeepAliveAndTheFormType()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply::ok("OK"));
+        server.queue(ScriptedReply::ok("page"));
+        TIdHTTP http;
+        const TIdMultiPartFormDataStream form = serverCheckForm();
+        http.PostForm(server.url("/actions.php"), form);
+        QCOMPARE(http.GetText(server.url("/actions.php")), QByteArray("page"));
+
+        QCOMPARE(server.requests().at(1).bytes, "GET /actions.php HTTP/1.1\r\n"
+                                                "Connection: keep-alive\r\n"
+                                                "Content-Type: " + form.contentType() + "\r\n"
+                                                + hostLine(server) + kAccept + kAgent + "\r\n");
+        QCOMPARE(http.Request().Connection, QByteArray("keep-alive"));
+        // The POST's reply had no Connection header: the GET came on a new connection.
+        QCOMPARE(server.requests().at(1).connection, 1);
+    }
+
+    void failedPostStillLeavesItsSettingsBehind()
+    {
+        TIdHTTP http;
+        const TIdMultiPartFormDataStream form = serverCheckForm();
+        QVERIFY_THROWS_EXCEPTION(EIdConnectException,
+                                 http.PostForm("http://127.0.0.1:" + QByteArray::number(closedPort()) + "/", form));
+        QCOMPARE(http.Request().ContentType, form.contentType());
+        QCOMPARE(http.Request().Connection, QByteArray("keep-alive"));
+    }
+
+    void targetHostAndPortAsTheSellerTypedThem_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("requestLine");
+        QTest::newRow("double slash kept") << QByteArray("//actions.php") << QByteArray("GET //actions.php HTTP/1.1");
+        QTest::newRow("fragment dropped") << QByteArray("/a.php?x=1#top") << QByteArray("GET /a.php?x=1 HTTP/1.1");
+        QTest::newRow("backslashes") << QByteArray("\\dir\\a.php") << QByteArray("GET /dir/a.php HTTP/1.1");
+        QTest::newRow("nothing after host") << QByteArray() << QByteArray("GET / HTTP/1.1");
+        QTest::newRow("no percent-encoding") << QByteArray("/a b%zz") << QByteArray("GET /a b%zz HTTP/1.1");
+    }
+
+    void targetHostAndPortAsTheSellerTypedThem()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, requestLine);
+        ScriptServer server;
+        server.queue(ScriptedReply::ok("x"));
+        TIdHTTP http;
+        const QByteArray port = QByteArray::number(server.port());
+        http.GetText("HtTp://seller:secret@127.0.0.1:" + port + path);
+        QCOMPARE(server.requests().at(0).requestLine(), requestLine);
+        QCOMPARE(server.requests().at(0).header("Host"), "127.0.0.1:" + port);
+        QVERIFY(!server.requests().at(0).hasHeader("Authorization"));
+    }
+
+    void unusableUrlsFailBeforeConnecting_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QByteArray>("kind");
+        QTest::newRow("https") << QByteArray("https://127.0.0.1:%1/actions.php") << QByteArray("https");
+        QTest::newRow("HTTPS") << QByteArray("HTTPS://127.0.0.1:%1/") << QByteArray("https");
+        QTest::newRow("ftp") << QByteArray("ftp://127.0.0.1:%1/") << QByteArray("other");
+        QTest::newRow("no scheme") << QByteArray("127.0.0.1:%1/actions.php") << QByteArray("bad");
+        QTest::newRow("no host") << QByteArray("http:///%1/actions.php") << QByteArray("bad");
+        QTest::newRow("only user") << QByteArray("http://user@:%1/") << QByteArray("bad");
+    }
+
+    void unusableUrlsFailBeforeConnecting()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(QByteArray, kind);
+        ScriptServer server;
+        server.queue(ScriptedReply::ok("x"));
+        TIdHTTP http;
+        url.replace("%1", QByteArray::number(server.port()));
+        try {
+            http.GetText(url);
+            QFAIL("no failure");
+        } catch (const EIdIOHandlerPropInvalid &e) {
+            QCOMPARE(kind, QByteArray("https"));
+            QCOMPARE(e.text(), QStringLiteral("IOHandler value is not valid"));
+        } catch (const EIdUnknownProtocol &e) {
+            QCOMPARE(kind, QByteArray("other"));
+            QVERIFY(e.text().isEmpty());
+        } catch (const EIdMalformedURL &) {
+            QCOMPARE(kind, QByteArray("bad"));
+        }
+        QTest::qWait(20);
+        QCOMPARE(server.connectionCount(), 0);
+        QVERIFY(!http.busy());
+    }
+
+    // ---- connection reuse ----
+
+    void connectionsReusedOrClosedByTheRules_data()
+    {
+        // Each row: the operations in order (P = POST, G = GET), the reply headers for each,
+        // and the connection index each request must arrive on.
+        QTest::addColumn<QByteArray>("ops");
+        QTest::addColumn<QList<QByteArray>>("replyHeaders");
+        QTest::addColumn<QList<int>>("connections");
+        QTest::newRow("GET, GET reuse") << QByteArray("GG") << QList<QByteArray>{"", ""} << QList<int>{0, 0};
+        QTest::newRow("GET close") << QByteArray("GG") << QList<QByteArray>{"Connection: close\r\n", ""}
+                                   << QList<int>{0, 1};
+        QTest::newRow("GET Proxy-Connection CLOSE")
+            << QByteArray("GG") << QList<QByteArray>{"Proxy-Connection:  CLOSE \r\n", ""} << QList<int>{0, 1};
+        QTest::newRow("POST after GET reconnects")
+            << QByteArray("GP") << QList<QByteArray>{"Connection: keep-alive\r\n", ""} << QList<int>{0, 1};
+        QTest::newRow("POST keep-alive, GET reuses")
+            << QByteArray("PG") << QList<QByteArray>{"Connection: Keep-Alive\r\n", ""} << QList<int>{0, 0};
+        QTest::newRow("POST without header closes")
+            << QByteArray("PG") << QList<QByteArray>{"", ""} << QList<int>{0, 1};
+        QTest::newRow("POST, POST always new")
+            << QByteArray("PP") << QList<QByteArray>{"Connection: keep-alive\r\n", ""} << QList<int>{0, 1};
+    }
+
+    void connectionsReusedOrClosedByTheRules()
+    {
+        QFETCH(QByteArray, ops);
+        QFETCH(QList<QByteArray>, replyHeaders);
+        QFETCH(QList<int>, connections);
+        ScriptServer server;
+        for (const QByteArray &headers : replyHeaders)
+            server.queue(ScriptedReply::ok("r", headers));
+        TIdHTTP http;
+        const TIdMultiPartFormDataStream form = serverCheckForm();
+        for (const char op : ops) {
+            const QByteArray reply = op == 'P' ? http.PostForm(server.url("/a"), form) : http.GetText(server.url("/a"));
+            QCOMPARE(reply, QByteArray("r"));
+        }
+        QCOMPARE(server.requests().size(), connections.size());
+        for (qsizetype i = 0; i < connections.size(); ++i)
+            QCOMPARE(server.requests().at(i).connection, connections.at(i));
+    }
+
+    void readUntilCloseLeavesNoConnectionToReuse()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply("HTTP/1.0 200 OK\r\n\r\nall of it").close());
+        server.queue(ScriptedReply::ok("second"));
+        TIdHTTP http;
+        QCOMPARE(http.GetText(server.url("/one")), QByteArray("all of it"));
+        QCOMPARE(http.GetText(server.url("/two")), QByteArray("second"));
+        QCOMPARE(server.requests().at(1).connection, 1);
+    }
+
+    // ---- redirects ----
+
+    void redirectedPostIsPostedAgainWithTheSameBody()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply::withBody("302 Found", "moved, see there", "Location: /new/actions.php\r\n"));
+        server.queue(ScriptedReply::ok("OK"));
+        TIdHTTP http;
+        TIdMultiPartFormDataStream form = serverCheckForm();
+        form.AddField("prodname", "100% \"pure\"\r\nline");
+        QCOMPARE(http.PostForm(server.url("/actions.php"), form), QByteArray("OK"));
+
+        QCOMPARE(server.requests().size(), 2);
+        const RecordedRequest &second = server.requests().at(1);
+        QCOMPARE(second.requestLine(), QByteArray("POST /new/actions.php HTTP/1.0"));
+        QCOMPARE(second.body(), form.body());
+        QCOMPARE(second.body(), server.requests().at(0).body());
+        QCOMPARE(second.header("Host"), server.requests().at(0).header("Host"));
+    }
+
+    void relativeLocationsResolveAgainstTheRequestedPath_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<QByteArray>("requestLine");
+        QTest::newRow("dot-dot") << QByteArray("../b/./c.php?x=1") << QByteArray("GET /a/b/c.php?x=1 HTTP/1.1");
+        QTest::newRow("sibling") << QByteArray("f.php") << QByteArray("GET /a/d/f.php HTTP/1.1");
+        QTest::newRow("absolute path") << QByteArray("/root/../g.php") << QByteArray("GET /g.php HTTP/1.1");
+        QTest::newRow("too many dot-dots") << QByteArray("../../../h") << QByteArray("GET /h HTTP/1.1");
+    }
+
+    void relativeLocationsResolveAgainstTheRequestedPath()
+    {
+        QFETCH(QByteArray, location);
+        QFETCH(QByteArray, requestLine);
+        ScriptServer server;
+        server.queue(ScriptedReply::redirect(location, "301 Moved Permanently"));
+        server.queue(ScriptedReply::ok("there"));
+        TIdHTTP http;
+        QCOMPARE(http.GetText(server.url("/a/d/e.php")), QByteArray("there"));
+        QCOMPARE(server.requests().at(1).requestLine(), requestLine);
+    }
+
+    void absoluteLocationOnAnotherPortIsFollowed()
+    {
+        ScriptServer first;
+        ScriptServer second;
+        first.queue(ScriptedReply::redirect(second.url("/landing")));
+        second.queue(ScriptedReply::ok("landed"));
+        TIdHTTP http;
+        QCOMPARE(http.GetText(first.url("/start")), QByteArray("landed"));
+        QCOMPARE(second.requests().at(0).header("Host"), "127.0.0.1:" + QByteArray::number(second.port()));
+    }
+
+    void fifteenthRedirectEndsQuietlyWithNothing()
+    {
+        ScriptServer server;
+        for (int i = 0; i < 16; ++i)
+            server.queue(ScriptedReply::redirect("/hop" + QByteArray::number(i), "307 Temporary Redirect"));
+        TIdHTTP http;
+        QCOMPARE(http.GetText(server.url("/start")), QByteArray());
+        QCOMPARE(server.requests().size(), 15);
+        QCOMPARE(http.LastStatusLine(), QByteArray("HTTP/1.1 307 Temporary Redirect"));
+
+        // The count starts again with every operation; a 200 after fourteen redirects is a body.
+        ScriptServer again;
+        for (int i = 0; i < 14; ++i)
+            again.queue(ScriptedReply::redirect("/hop"));
+        again.queue(ScriptedReply::ok("made it"));
+        QCOMPARE(http.GetText(again.url("/start")), QByteArray("made it"));
+        QCOMPARE(again.requests().size(), 15);
+    }
+
+    void anyReplyWithLocationRedirects()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply::withBody("200 OK", "ignored", "Location: /real\r\n"));
+        server.queue(ScriptedReply::ok("real"));
+        TIdHTTP http;
+        QCOMPARE(http.GetText(server.url("/")), QByteArray("real"));
+    }
+
+    void redirectWithoutLocationIsAProtocolError()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply::withBody("302 Found", "nowhere"));
+        TIdHTTP http;
+        try {
+            http.GetText(server.url("/"));
+            QFAIL("no failure");
+        } catch (const EIdHTTPProtocolException &e) {
+            QCOMPARE(e.ErrorCode(), 302);
+            QCOMPARE(e.ErrorMessage(), QByteArray("nowhere"));
+        }
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void slowRedirectBodyIsAbandonedAndTheRedirectFollowed()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply("HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 100\r\n\r\nonly part"));
+        server.queue(ScriptedReply::ok("next"));
+        TIdHTTP http;
+        http.setLimits({50, TIdHTTP::kErrorBodyMs, TIdHTTP::kMaxTextReply});
+        QCOMPARE(http.GetText(server.url("/")), QByteArray("next"));
+        // The half-read connection was not used again.
+        QCOMPARE(server.requests().at(1).connection, 1);
+    }
+
+    // ---- reply status and framing ----
+
+    void missingPageFailsWithItsStatusLineAndBody()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply::withBody("404 Not Found", "<h1>Not here</h1>"));
+        TIdHTTP http;
+        try {
+            http.GetText(server.url("/actions.php"));
+            QFAIL("no failure");
+        } catch (const EIdHTTPProtocolException &e) {
+            QCOMPARE(e.ErrorCode(), 404);
+            QCOMPARE(e.StatusLine(), QByteArray("HTTP/1.1 404 Not Found"));
+            QCOMPARE(e.text(), QStringLiteral("HTTP/1.1 404 Not Found"));
+            QCOMPARE(e.ErrorMessage(), QByteArray("<h1>Not here</h1>"));
+        }
+        QCOMPARE(http.LastStatusLine(), QByteArray("HTTP/1.1 404 Not Found"));
+    }
+
+    void otherFailingStatuses_data()
+    {
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::addColumn<int>("code");
+        QTest::newRow("304") << QByteArray("HTTP/1.1 304 Not Modified") << 304;
+        QTest::newRow("401") << QByteArray("HTTP/1.1 401 Unauthorized") << 401;
+        QTest::newRow("500") << QByteArray("HTTP/1.0 500 Oops") << 500;
+        QTest::newRow("101") << QByteArray("HTTP/1.1 101 Switching") << 101;
+        QTest::newRow("no number") << QByteArray("HTTP/1.1 OK") << -1;
+    }
+
+    void otherFailingStatuses()
+    {
+        QFETCH(QByteArray, statusLine);
+        QFETCH(int, code);
+        ScriptServer server;
+        server.queue(ScriptedReply(statusLine + "\r\nContent-Length: 0\r\n\r\n"));
+        TIdHTTP http;
+        try {
+            http.GetText(server.url("/"));
+            QFAIL("no failure");
+        } catch (const EIdHTTPProtocolException &e) {
+            QCOMPARE(e.ErrorCode(), code);
+            QCOMPARE(e.StatusLine(), statusLine);
+        }
+    }
+
+    void slowErrorBodyIsCutAtItsLimit()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply("HTTP/1.1 500 Busy\r\nContent-Length: 100\r\n\r\npartial"));
+        TIdHTTP http;
+        http.setLimits({TIdHTTP::kRedirectDiscardMs, 50, TIdHTTP::kMaxTextReply});
+        try {
+            http.GetText(server.url("/"));
+            QFAIL("no failure");
+        } catch (const EIdHTTPProtocolException &e) {
+            QCOMPARE(e.ErrorMessage(), QByteArray("partial"));
+        }
+    }
+
+    void bodiesFramedEveryWay_data()
+    {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                   "5\r\nHello\r\n7;name=x\r\n, world\r\n0\r\n\r\n";
+        QTest::newRow("chunked at once") << ScriptedReply(chunked) << QByteArray("Hello, world");
+        QTest::newRow("chunked in 3-byte pieces") << ScriptedReply().sendInPieces(chunked, 3, 1)
+                                                  << QByteArray("Hello, world");
+        QTest::newRow("chunked, folded header")
+            << ScriptedReply("HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n\tchunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n")
+            << QByteArray("abc");
+        QTest::newRow("chunk size not hex ends body")
+            << ScriptedReply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\nzz\r\n\r\n")
+            << QByteArray("ab");
+        QTest::newRow("until close") << ScriptedReply("HTTP/1.1 200 OK\r\n\r\nto the end").close()
+                                     << QByteArray("to the end");
+        QTest::newRow("length beats chunked")
+            << ScriptedReply("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\nabcdEXTRA")
+            << QByteArray("abcd");
+        QTest::newRow("short body then close")
+            << ScriptedReply("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nonly this").close() << QByteArray("only this");
+        QTest::newRow("length zero") << ScriptedReply("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n") << QByteArray();
+        QTest::newRow("204") << ScriptedReply("HTTP/1.1 204 No Content\r\n\r\n") << QByteArray();
+        QTest::newRow("100 then 200")
+            << ScriptedReply("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nX: y\r\n\r\n"
+                             "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nOK")
+            << QByteArray("OK");
+        QTest::newRow("LF only, CR dropped")
+            << ScriptedReply("HTTP/1.1 200 OK\nContent-Length: 3\n\nabc") << QByteArray("abc");
+    }
+
+    void bodiesFramedEveryWay()
+    {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QByteArray, body);
+        ScriptServer server;
+        server.queue(reply);
+        TIdHTTP http;
+        http.setReadTimeout(5000);
+        QCOMPARE(http.GetText(server.url("/")), body);
+    }
+
+    void connectionClosedWhereMoreWasDue_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("nothing at all") << QByteArray();
+        QTest::newRow("inside status line") << QByteArray("HTTP/1.1 200");
+        QTest::newRow("inside headers") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n");
+        QTest::newRow("inside a chunk") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc");
+        QTest::newRow("before last chunk") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n");
+    }
+
+    void connectionClosedWhereMoreWasDue()
+    {
+        QFETCH(QByteArray, bytes);
+        ScriptServer server;
+        server.queue(ScriptedReply(bytes).close());
+        server.queue(ScriptedReply::ok("recovered"));
+        TIdHTTP http;
+        QVERIFY_THROWS_EXCEPTION(EIdConnClosedGracefully, http.GetText(server.url("/")));
+        QVERIFY(!http.busy());
+        // The client stays usable.
+        QCOMPARE(http.GetText(server.url("/")), QByteArray("recovered"));
+    }
+
+    void headerLinesUpTo16384BytesPass()
+    {
+        const QByteArray prefix = "X-Pad: ";
+        const QByteArray longest = prefix + QByteArray(16384 - prefix.size(), 'p');
+        ScriptServer server;
+        server.queue(ScriptedReply().sendInPieces("HTTP/1.1 200 OK\r\n" + longest + "\r\nContent-Length: 2\r\n\r\nOK",
+                                                  4096, 1));
+        server.queue(ScriptedReply("HTTP/1.1 200 OK\r\n" + longest + "p\r\nContent-Length: 2\r\n\r\nOK"));
+        server.queue(ScriptedReply("HTTP/1.1 200 OK\n" + longest + "p\nContent-Length: 2\n\nOK"));
+        TIdHTTP http;
+        QCOMPARE(http.GetText(server.url("/")), QByteArray("OK"));
+        QVERIFY_THROWS_EXCEPTION(EIdReadLnMaxLineLengthExceeded, http.GetText(server.url("/")));
+        QVERIFY_THROWS_EXCEPTION(EIdReadLnMaxLineLengthExceeded, http.GetText(server.url("/")));
+    }
+
+    void textRepliesOverTheLimitFail()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply::ok(QByteArray(1000, 'a')));
+        server.queue(ScriptedReply("HTTP/1.1 200 OK\r\n\r\n" + QByteArray(1001, 'b')).close());
+        TIdHTTP http;
+        http.setLimits({TIdHTTP::kRedirectDiscardMs, TIdHTTP::kErrorBodyMs, 1000});
+        QCOMPARE(http.GetText(server.url("/")).size(), 1000);
+        QVERIFY_THROWS_EXCEPTION(EIdReplyTooLarge, http.GetText(server.url("/")));
+        QVERIFY(!http.busy());
+    }
+
+    // ---- GetToStream ----
+
+    void streamGetsThePiecesAsTheyArrive()
+    {
+        QByteArray body(100000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char(i * 7);
+        ScriptServer server;
+        server.queue(ScriptedReply::ok(body));
+        TIdHTTP http;
+        PieceRecorder sink;
+        http.GetToStream(server.url("/big.bin"), sink);
+        QCOMPARE(sink.data(), body);
+        QVERIFY(sink.pieces.size() >= 4);
+        for (const qint64 piece : sink.pieces)
+            QVERIFY2(piece > 0 && piece <= 32768, QByteArray::number(piece).constData());
+    }
+
+    void streamKeepsWhatArrivedBeforeAFailure()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(300, 'x')));
+        TIdHTTP http;
+        http.setReadTimeout(100);
+        PieceRecorder sink;
+        QVERIFY_THROWS_EXCEPTION(EIdReadTimeout, http.GetToStream(server.url("/"), sink));
+        QCOMPARE(sink.data(), QByteArray(300, 'x'));
+    }
+
+    void streamThatRefusesBytesFails()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply::ok("data"));
+        TIdHTTP http;
+        QBuffer readOnly;
+        readOnly.open(QIODevice::ReadOnly);
+        QVERIFY_THROWS_EXCEPTION(EIdSinkWriteError, http.GetToStream(server.url("/"), readOnly));
+    }
+
+    // ---- cookies ----
+
+    void cookiesGoBackToTheirServer()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply::ok("page", "Set-Cookie: sid=abc; path=/\r\n"
+                                               "set-cookie2: lang=\"en\"; Version=1; Path=/\r\n"
+                                               "Set-Cookie: stolen=1; domain=example.com; path=/\r\n"
+                                               "Set-Cookie: deep=2; path=/admin/\r\n"
+                                               "Set-Cookie: safe=3; secure\r\n"
+                                               "Set-Cookie: empty=; path=/\r\n"));
+        server.queue(ScriptedReply::ok("OK"));
+        server.queue(ScriptedReply::ok("admin", "Connection: keep-alive\r\n"));
+        TIdHTTP http;
+        http.GetText(server.url("/actions.php"));
+        http.PostForm(server.url("/actions.php"), serverCheckForm());
+        http.GetText(server.url("/admin/x.php"));
+
+        QVERIFY(!server.requests().at(0).hasHeader("Cookie"));
+        QCOMPARE(server.requests().at(1).header("Cookie"), QByteArray("sid=abc; lang=en"));
+        QCOMPARE(server.requests().at(1).headerNames().last(), QByteArray("Cookie"));
+        QCOMPARE(server.requests().at(2).header("Cookie"), QByteArray("deep=2; sid=abc; lang=en"));
+    }
+
+    void cookieSetOnARedirectIsSentWithTheNextHop()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply::withBody("302 Found", {}, "Location: /in\r\nSet-Cookie: login=yes\r\n"));
+        server.queue(ScriptedReply::ok("inside"));
+        TIdHTTP http;
+        QCOMPARE(http.GetText(server.url("/")), QByteArray("inside"));
+        QCOMPARE(server.requests().at(1).header("Cookie"), QByteArray("login=yes"));
+    }
+
+    // ---- waiting ----
+
+    void stalledServerTimesOutAtReadTimeout()
+    {
+        ScriptServer server; // answers nothing
+        TIdHTTP http;
+        http.setReadTimeout(200);
+        try {
+            http.GetText(server.url("/"));
+            QFAIL("no failure");
+        } catch (const EIdReadTimeout &e) {
+            QCOMPARE(e.text(), QStringLiteral("Read Timeout"));
+        }
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void trickleWithinTheLimitIsNoTimeout()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply().sendInPieces("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nslowly", 8, 40));
+        TIdHTTP http;
+        http.setReadTimeout(150);
+        QCOMPARE(http.GetText(server.url("/")), QByteArray("slowly"));
+    }
+
+    void refusedConnectionFailsWithSocketErrorText()
+    {
+        TIdHTTP http;
+        try {
+            http.GetText("http://127.0.0.1:" + QByteArray::number(closedPort()) + "/");
+            QFAIL("no failure");
+        } catch (const EIdConnectException &e) {
+            QCOMPARE(e.LastError(), 10061);
+            QCOMPARE(e.text(), QStringLiteral("Socket Error # 10061\r\nConnection refused."));
+        }
+    }
+
+    void windowStaysResponsiveAndDisconnectEndsTheWait()
+    {
+        ScriptServer server; // accepts, never answers
+        TIdHTTP http;        // ReadTimeout 0: no limit
+        int ticks = 0;
+        bool sawBusy = false;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            sawBusy = http.busy();
+            if (++ticks == 5)
+                http.Disconnect();
+        });
+        ticker.start(20);
+        QVERIFY_THROWS_EXCEPTION(EIdConnClosedGracefully, http.GetText(server.url("/")));
+        QCOMPARE(ticks, 5);
+        QVERIFY(sawBusy);
+        QVERIFY(!http.busy());
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void disconnectDuringABodyFailsTheStream()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nbegin"));
+        TIdHTTP http;
+        PieceRecorder sink;
+        connect(&server, &ScriptServer::requestReceived, this,
+                [&] { QTimer::singleShot(30, &http, &TIdHTTP::Disconnect); });
+        QVERIFY_THROWS_EXCEPTION(EIdConnClosedGracefully, http.GetToStream(server.url("/"), sink));
+        QCOMPARE(sink.data(), QByteArray("begin"));
+    }
+
+    void secondOperationWhileOneWaitsIsRefusedAndSendsNothing()
+    {
+        ScriptServer server;
+        TIdHTTP http;
+        bool refused = false;
+        int requestsAtRefusal = -1;
+        connect(&server, &ScriptServer::requestReceived, this, [&] {
+            QTimer::singleShot(10, this, [&] {
+                try {
+                    http.PostForm(server.url("/other"), serverCheckForm());
+                } catch (const EIdClientBusy &) {
+                    refused = true;
+                }
+                requestsAtRefusal = int(server.requests().size());
+                http.Disconnect();
+            });
+        });
+        QVERIFY_THROWS_EXCEPTION(EIdConnClosedGracefully, http.GetText(server.url("/first")));
+        QVERIFY(refused);
+        QCOMPARE(requestsAtRefusal, 1);
+        QTest::qWait(20);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.connectionCount(), 1);
+        // The refused POST left the request record alone.
+        QCOMPARE(http.Request().ContentType, QByteArray("text/html"));
+    }
+
+    void quittingTheApplicationEndsTheWait()
+    {
+        ScriptServer server;
+        TIdHTTP http;
+        QTimer::singleShot(20, qApp, [] { QCoreApplication::exit(0); });
+        QVERIFY_THROWS_EXCEPTION(EIdConnClosedGracefully, http.GetText(server.url("/")));
+        // Once quitting, every wait returns at once; the client must not spin or hang.
+        QVERIFY_THROWS_EXCEPTION(EIdException, http.GetText(server.url("/")));
+        // Let the test run on: a completed exec() clears the quitting state.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
+
+    void disconnectWithoutOperationJustCloses()
+    {
+        ScriptServer server;
+        server.queue(ScriptedReply::ok("a"));
+        server.queue(ScriptedReply::ok("b"));
+        TIdHTTP http;
+        http.Disconnect();
+        QCOMPARE(http.GetText(server.url("/")), QByteArray("a"));
+        http.Disconnect();
+        QCOMPARE(http.GetText(server.url("/")), QByteArray("b"));
+        QCOMPARE(server.requests().at(1).connection, 1);
+    }
+};
+
+Q_DECLARE_METATYPE(vo::test::ScriptedReply)
+
+QTEST_GUILESS_MAIN(IdHTTPTest)
+#include "IdHTTPTest.moc"
